@@ -8,16 +8,23 @@ void TParallelCoordinatesPolyLinesList::Build(TParallelCoordinates* view, TPrePr
 {
     View = view;
     Data = data;
-    Items.clear();
+    std::vector<TParallelCoordinatesPolyLine>().swap(Items);
+    ItemsBuilt = false;
     ListOfIndexOfDataItemsToDraw = nullptr;
     if (!data) return;
-    const int n = static_cast<int>(data->ListOfPreprocessedRecords.size());
+    Scratch.Attach(view, data, -1);
+}
+
+void TParallelCoordinatesPolyLinesList::EnsureItems()
+{
+    if (ItemsBuilt || !Data) return;
+    ItemsBuilt = true;
+    const int n = static_cast<int>(Data->ListOfPreprocessedRecords.size());
     Items.resize(n);
     for (int i = 0; i < n; ++i) {
-        Items[i].Attach(view, data, i);
+        Items[i].Attach(View, Data, i);
         Items[i].DrawMode = DrawMode;
     }
-    Scratch.Attach(view, data, -1);
 }
 
 void TParallelCoordinatesPolyLinesList::SetDrawMode(ENUM_drawModes mode)
@@ -72,8 +79,9 @@ void TParallelCoordinatesPolyLinesList::Draw(TParallelAxesGeometry& axes)
     gl.Color(0, 0, 1);
     gl.LineWidth(1);
     if (!Data || axes.Slots() < 2) return;
+    if (!ListOfIndexOfDataItemsToDraw) EnsureItems();
 
-    if (DrawMode == drawmodeRelev) {
+    if (DrawMode == drawmodeRelev && !ListOfIndexOfDataItemsToDraw) {
         // Most relevant records last, on top. Equal coefficients keep their order.
         auto byRelevance = [](const TParallelCoordinatesPolyLine& a, const TParallelCoordinatesPolyLine& b) {
             const float ra = a.Record ? a.Record->RecordRelevanceCoefficiente : 0.0f;

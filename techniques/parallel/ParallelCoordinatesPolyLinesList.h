@@ -9,7 +9,8 @@
 
 class TParallelCoordinatesPolyLinesList {
 public:
-    // Stores both and makes one polyline per record (item i attached to record i).
+    // Stores both; the polylines, one per record (item i attached to record i), are made
+    // when every record is first drawn exactly, so a view drawing densities keeps none.
     void Build(TParallelCoordinates* view, TPreProcessedData* data);
     void SetDrawMode(ENUM_drawModes mode);
     ENUM_drawModes GetDrawMode() const { return DrawMode; }
@@ -22,10 +23,10 @@ public:
     // the cost.
     void Draw(TParallelAxesGeometry& axes);
 
-    int Count() const { return static_cast<int>(Items.size()); }
-    const TParallelCoordinatesPolyLine& Item(int i) const { return Items[i]; }
-
 private:
+    void EnsureItems();
+
+    bool ItemsBuilt = false;
     std::vector<TParallelCoordinatesPolyLine> Items;
     const TRecordList* ListOfIndexOfDataItemsToDraw = nullptr;
     ENUM_drawModes DrawMode = drawmodeNormal;
