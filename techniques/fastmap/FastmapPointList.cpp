@@ -190,13 +190,23 @@ void TFastmapPointList::BuildBulk()
 {
     BulkKey = CurrentKey();
     BulkValid = true;
-    BulkPositions.clear();
-    BulkColors.clear();
-    BulkIndices.clear();
+    std::vector<float>().swap(BulkPositions);
+    std::vector<float>().swap(BulkColors);
+    std::vector<int>().swap(BulkIndices);
+    BulkAll = false;
     if (!Data) return;
     const bool flat = !BulkKey.Mode3D;
     const bool single = !ListOfIndexOfDataItemsToDraw && DrawModeValue == drawmodeNormal;
     BulkColor = TFastmapPoint::NormalColor(false);
+    if (single && !flat && Xyz.size() >= 3 * static_cast<std::size_t>(Count())) {
+        // Every point in one colour at its own position: drawn straight from the positions.
+        bool every = true;
+        for (int i = 0; every && i < Count(); ++i) every = Drawable(Data->RecordByIndex(i));
+        if (every) {
+            BulkAll = true;
+            return;
+        }
+    }
     auto add = [&](int i, const TOpenGLColor& color) {
         const float* p = Position(i);
         BulkPositions.insert(BulkPositions.end(), {p[0], p[1], flat ? 0.0f : p[2]});
@@ -248,13 +258,16 @@ void TFastmapPointList::EnsureBulk()
 bool TFastmapPointList::DrawnColor(int i, TOpenGLColor& color) const
 {
     std::size_t slot = BulkIndices.size();
-    if (!ListOfIndexOfDataItemsToDraw) {
+    if (BulkAll) {
+        if (i < 0 || i >= Count()) return false;
+        slot = std::size_t(i);
+    } else if (!ListOfIndexOfDataItemsToDraw) {
         const auto found = std::lower_bound(BulkIndices.begin(), BulkIndices.end(), i);
         if (found != BulkIndices.end() && *found == i) slot = std::size_t(found - BulkIndices.begin());
     } else {
         slot = std::size_t(std::find(BulkIndices.begin(), BulkIndices.end(), i) - BulkIndices.begin());
     }
-    if (slot == BulkIndices.size()) return false;
+    if (!BulkAll && slot == BulkIndices.size()) return false;
     if (BulkColors.empty())
         color = ListOfIndexOfDataItemsToDraw || DrawModeValue != drawmodeNormal ? BulkColor : TFastmapPoint::NormalColor(true);
     else
@@ -280,15 +293,15 @@ void TFastmapPointList::Draw()
             gl.MaterialEmission(black);
         }
         gl.PointSize(VertexSize);
-        if (!BulkIndices.empty()) {
+        if (BulkCount() > 0) {
             if (BulkColors.empty()) gl.Color(BulkColor.C1, BulkColor.C2, BulkColor.C3);
-            gl.DrawArrays(TPrimitive::Points, BulkPositions.data(), 3, BulkColors.empty() ? nullptr : BulkColors.data(),
-                          BulkIndices.size());
+            gl.DrawArrays(TPrimitive::Points, BulkAll ? Xyz.data() : BulkPositions.data(), 3,
+                          BulkColors.empty() ? nullptr : BulkColors.data(), BulkCount());
         }
         if (lit) gl.Disable(TCapability::ColorMaterial);
     }
     if (DrawIdLabelsProperty)
-        for (const int i : BulkIndices) Point(i).DrawLabel();
+        for (std::size_t slot = 0; slot < BulkCount(); ++slot) Point(BulkIndex(slot)).DrawLabel();
 }
 
 void TFastmapPointList::DrawMarked()
@@ -317,7 +330,8 @@ void TFastmapPointList::DrawForPicking(const TFastmapCamera::TMatrix* region)
     EnsureBulk();
     std::vector<int> order;
     const bool flat = !Mode3D();
-    for (const int i : BulkIndices) {
+    for (std::size_t slot = 0; slot < BulkCount(); ++slot) {
+        const int i = BulkIndex(slot);
         const float* p = Position(i);
         const float q[3] = {p[0], p[1], flat ? 0.0f : p[2]};
         if (!region || InsideClipVolume(*region, q, 1.0)) order.push_back(i);

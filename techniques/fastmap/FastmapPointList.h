@@ -77,8 +77,6 @@ public:
     // The points that Draw draws, in record order, each with its own selection name; with
     // `region`, only those inside its clip volume (and a margin), which are all that can hit.
     void DrawForPicking(const TFastmapCamera::TMatrix* region = nullptr);
-    // Record Index of every point Draw put into its vertex array (valid after Draw).
-    const std::vector<int>& DrawnIndices() const { return BulkIndices; }
 
     // The records that satisfy the selections, or null for every record; and a number
     // that changes whenever that list or its records' colours may have.
@@ -139,4 +137,7 @@ private:
     std::vector<float> BulkColors;  // empty: every point in BulkColor
     TOpenGLColor BulkColor;
     std::vector<int> BulkIndices;  // in record order when no list is given
+    bool BulkAll = false;          // every point, from Xyz, in BulkColor (no copies above)
+    std::size_t BulkCount() const { return BulkAll ? static_cast<std::size_t>(Count()) : BulkIndices.size(); }
+    int BulkIndex(std::size_t slot) const { return BulkAll ? static_cast<int>(slot) : BulkIndices[slot]; }
 };
