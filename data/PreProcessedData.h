@@ -76,6 +76,9 @@ public:
 
     // Number of cells (equals the dataset's RecordsNumber once loading is complete).
     std::size_t Count() const { return Values.size(); }
+    // Tells this column from every other, of any dataset, for as long as the program runs (a
+    // key of what is computed from its values and shared elsewhere).
+    const TChangeStamp Identity = NewChangeStamp();
     TPreProcessedAttribute Cell(std::uint32_t row) { return {this, row}; }
 
     // Appends one cell parsed from a token: the number when StrToFloat accepts it, otherwise

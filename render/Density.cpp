@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <map>
 
 std::uint64_t NewImageVersion()
 {
@@ -14,12 +16,25 @@ std::uint64_t NewImageVersion()
 
 void TBinCodes::Code(const float* values, std::size_t count, std::uint64_t stamp)
 {
-    if (values == Source && count == Codes.size() && stamp == Stamp && Computations > 0) return;
+    if (Matches(values, count, stamp)) return;
     Source = values;
     Stamp = stamp;
     Codes.resize(count);
     ++Computations;
     for (std::size_t i = 0; i < count; ++i) Codes[i] = CodeOf(values[i]);
+}
+
+std::shared_ptr<const TBinCodes> SharedBinCodes(std::uint64_t column, const float* values, std::size_t count,
+                                                std::uint64_t stamp)
+{
+    static std::map<std::uint64_t, std::weak_ptr<TBinCodes>> shared;
+    if (auto held = shared[column].lock(); held && held->Matches(values, count, stamp)) return held;
+    // Codes no view holds any more are forgotten here.
+    for (auto i = shared.begin(); i != shared.end();) i = i->second.expired() ? shared.erase(i) : std::next(i);
+    auto codes = std::make_shared<TBinCodes>();
+    codes->Code(values, count, stamp);
+    shared[column] = codes;
+    return codes;
 }
 
 // ---- the grid
@@ -132,6 +147,20 @@ void TBinPairCounts::Coarsen()
     Colors = std::move(colors);
 }
 
+namespace {
+// Fixed point of the run marks: 24 fraction bits in 64-bit integers, so that the start and
+// end marks of many lines cancel exactly and a pixel no line crosses stays exactly empty.
+constexpr double MarkScale = 16777216.0;
+
+// Per-column difference buffer of one panel, column after column (rows + 1 marks each, so
+// that a run ending on the top row closes past it), with `channels` values per mark: the
+// weight, then the weighted colour sums.
+struct TRunMarks {
+    std::vector<std::int64_t> Marks;
+    std::vector<double> Reciprocal;  // 1 / n for runs of n rows
+};
+} // namespace
+
 void RasterisePairs(const TBinPairCounts& pairs, TDensityGrid& grid, float leftX, float rightX)
 {
     const int width = grid.Width(), height = grid.Height();
@@ -143,13 +172,27 @@ void RasterisePairs(const TBinPairCounts& pairs, TDensityGrid& grid, float leftX
     std::vector<float> centre(bins);
     for (int b = 0; b < bins; ++b) centre[b] = BinCentreRow(b, bins, height);
     const bool colours = pairs.HasColorSums() && grid.HasColorSums();
+    const int channels = colours ? 4 : 1;
     const float top = float(height) - 0.001f;
     const float step = 1.0f / span;
-    float* weights = grid.WeightData();  // rows are clamped to the grid and columns lie inside it
+    // A line adds its share to a run of rows in each column: only the run's start and end are
+    // marked here, and one pass up every column turns the marks into the rows' weights. So a
+    // sample costs two writes however steep its line is.
+    thread_local TRunMarks scratch;
+    const std::size_t columns = std::size_t(last - first + 1);
+    const std::size_t stride = std::size_t(height + 1) * std::size_t(channels);
+    scratch.Marks.assign(columns * stride, 0);
+    if (int(scratch.Reciprocal.size()) < height + 1) {
+        scratch.Reciprocal.resize(std::size_t(height) + 1);
+        for (int k = 1; k <= height; ++k) scratch.Reciprocal[k] = 1.0 / double(k);
+    }
+    std::int64_t* marks = scratch.Marks.data();
+    const double* reciprocal = scratch.Reciprocal.data();
     for (int l = 0; l < bins; ++l)
         for (int r = 0; r < bins; ++r) {
             const float w = pairs.Weight(l, r);
             if (w == 0.0f) continue;
+            const double scaled = double(w) * MarkScale;
             const float ya = centre[l];
             const float slope = (centre[r] - ya) / span;
             const float* s = colours ? pairs.ColorSum(l, r) : nullptr;
@@ -158,22 +201,51 @@ void RasterisePairs(const TBinPairCounts& pairs, TDensityGrid& grid, float leftX
             // still receives the whole weight once.
             float y0 = std::clamp(ya + (float(first) - leftX) * slope, 0.0f, top);
             float t = (float(first) + 0.5f - leftX) * step;
-            for (int c = first; c <= last; ++c, t += step) {
+            std::int64_t* column = marks;
+            for (int c = first; c <= last; ++c, t += step, column += stride) {
                 const float y1 = std::clamp(ya + (float(c + 1) - leftX) * slope, 0.0f, top);
                 const int from = int(std::min(y0, y1)), to = int(std::max(y0, y1));
                 y0 = y1;
-                const float share = w / float(to - from + 1);
+                const double k = reciprocal[to - from + 1];
                 if (!s) {
-                    float* cell = weights + std::size_t(from) * std::size_t(width) + std::size_t(c);
-                    for (int y = from; y <= to; ++y, cell += width) *cell += share;
+                    const std::int64_t share = std::int64_t(scaled * k);
+                    column[from] += share;
+                    column[to + 1] -= share;
                     continue;
                 }
-                const float k = share / w;
-                const float red = (s[0] + (s[3] - s[0]) * t) * k, green = (s[1] + (s[4] - s[1]) * t) * k,
-                            blue = (s[2] + (s[5] - s[2]) * t) * k;
-                for (int y = from; y <= to; ++y) grid.AddSums(c, y, share, red, green, blue);
+                // The colour interpolated along the line, as a line's vertex colours are.
+                const double f = k * MarkScale;
+                const std::int64_t share = std::int64_t(scaled * k);
+                const std::int64_t red = std::int64_t((s[0] + (s[3] - s[0]) * t) * f);
+                const std::int64_t green = std::int64_t((s[1] + (s[4] - s[1]) * t) * f);
+                const std::int64_t blue = std::int64_t((s[2] + (s[5] - s[2]) * t) * f);
+                std::int64_t* a = column + 4 * std::size_t(from);
+                std::int64_t* b = column + 4 * std::size_t(to + 1);
+                a[0] += share, a[1] += red, a[2] += green, a[3] += blue;
+                b[0] -= share, b[1] -= red, b[2] -= green, b[3] -= blue;
             }
         }
+    // Up every column: the running sum of the marks is the weight of each row.
+    constexpr double unit = 1.0 / MarkScale;
+    for (std::size_t x = 0; x < columns; ++x) {
+        const std::int64_t* column = marks + x * stride;
+        const int c = first + int(x);
+        std::int64_t sum[4] = {0, 0, 0, 0};
+        for (int y = 0; y < height; ++y) {
+            const std::int64_t* m = column + std::size_t(y) * channels;
+            bool any = false;
+            for (int k = 0; k < channels; ++k) {
+                sum[k] += m[k];
+                any |= sum[k] != 0;
+            }
+            if (!any) continue;
+            if (colours)
+                grid.AddSums(c, y, float(double(sum[0]) * unit), float(double(sum[1]) * unit),
+                             float(double(sum[2]) * unit), float(double(sum[3]) * unit));
+            else
+                grid.Add(c, y, float(double(sum[0]) * unit));
+        }
+    }
 }
 
 // ---- tone map

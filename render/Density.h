@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ public:
     // Codes `count` values; nothing is done when the column and its length are those of the
     // last call and `stamp` (a change stamp of the values) is the same.
     void Code(const float* values, std::size_t count, std::uint64_t stamp = 0);
+    // Whether the codes are those of these values (Code would do nothing).
+    bool Matches(const float* values, std::size_t count, std::uint64_t stamp = 0) const
+    {
+        return values == Source && count == Codes.size() && stamp == Stamp && Computations > 0;
+    }
     const std::uint16_t* Data() const { return Codes.data(); }
     std::size_t Count() const { return Codes.size(); }
     // How often codes were computed (tests: kept between paints).
@@ -52,6 +58,13 @@ private:
     const float* Source = nullptr;
     std::uint64_t Stamp = 0;
 };
+
+// The codes of a column shared by every view that draws it: the first to need them codes
+// the column, the others take the same codes for as long as any view holds them. `column`
+// tells the column from every other (its identity), `stamp` the state of its values.
+// User-interface thread only.
+std::shared_ptr<const TBinCodes> SharedBinCodes(std::uint64_t column, const float* values, std::size_t count,
+                                                std::uint64_t stamp);
 
 // A grid of Width × Height pixels (row 0 at the bottom) of accumulated weight, and of
 // weighted colour sums unless every record has one colour (then that colour is given to

@@ -35,7 +35,8 @@ void TParallelDensity::Reset()
 long long TParallelDensity::CodeComputations() const
 {
     long long n = 0;
-    for (const TBinCodes& codes : Codes) n += codes.Computations;
+    for (const auto& codes : Codes)
+        if (codes) n += codes->Computations;
     return n;
 }
 
@@ -63,10 +64,13 @@ void TParallelDensity::CodeColumns(const TPreProcessedData& data, const TParalle
     }
     const int n = data.NumberOfDimensions();
     if (int(Codes.size()) != n) Codes.resize(n);
-    // Only the columns on an axis; each is coded once (its array's address and length key it).
+    // Only the columns on an axis; each is coded once (its array's address and length key it,
+    // with the ranks' generation that follows each normalisation of its values).
     for (int d : axes.Order) {
-        const std::vector<float>& values = data.GetDimension(d)->Values;
-        Codes[d].Code(values.data(), values.size());
+        const TPreProcessedDimension& dimension = *data.GetDimension(d);
+        const std::vector<float>& values = dimension.Values;
+        if (!Codes[d] || !Codes[d]->Matches(values.data(), values.size(), dimension.RankGeneration()))
+            Codes[d] = SharedBinCodes(dimension.Identity, values.data(), values.size(), dimension.RankGeneration());
     }
 }
 
@@ -85,13 +89,15 @@ void TParallelDensity::Count(const TPreProcessedData& data, const TParallelAxesG
     CodeColumns(data, axes);
     int bins = TBinPairCounts::MaxBins;
     while (bins > 2 && bins > frame.PixelHeight) bins /= 2;
-    // Records all of one colour (one brush, or the context) need no colour sums.
-    TOpenGLColor single(0, 0, 1);
+    // Records all of one colour (one brush, or the context) need no colour sums: their
+    // colour comes alone, without a colour per record.
+    TOpenGLColor single = SingleColor;
+    if (colors && colors->empty()) colors = nullptr;
     if (colors && mode == drawmodeNormal) {
         bool same = true;
         for (std::size_t i = 1; same && i < colors->size(); ++i) same = (*colors)[i] == (*colors)[0];
         if (same) {
-            if (!colors->empty()) single = (*colors)[0];
+            single = (*colors)[0];
             colors = nullptr;
         }
     }
@@ -100,8 +106,8 @@ void TParallelDensity::Count(const TPreProcessedData& data, const TParallelAxesG
     const float pixelsPerUnit = float(frame.PixelWidth) / (frame.X1 - frame.X0);
     const std::size_t count = rows.size();
     for (int s = 0; s + 1 < axes.Slots(); ++s) {
-        const TBinCodes& left = Codes[axes.Order[s]];
-        const TBinCodes& right = Codes[axes.Order[s + 1]];
+        const TBinCodes& left = *Codes[axes.Order[s]];
+        const TBinCodes& right = *Codes[axes.Order[s + 1]];
         const std::uint16_t* cl = left.Data();
         const std::uint16_t* cr = right.Data();
         const std::size_t cells = std::min(left.Count(), right.Count());
@@ -203,8 +209,11 @@ void TParallelDensity::DrawBrushed(const TPreProcessedData& data, const TParalle
     if (!Brushed.Valid || !(Brushed.Key == key)) {
         Rows.clear();
         Weights.clear();
-        Colors.clear();
+        std::vector<TOpenGLColor>().swap(Colors);
         const bool relevance = mode == drawmodeRelev;
+        // A colour per record only from the first record whose colour differs from the
+        // first one's: one brush's records need none.
+        bool first = true;
         for (const TPreProcessedRecord* record : brushed) {
             if (!record || !record->TemporalInteractionDraw || record->Index < 0) continue;
             if (relevance) {
@@ -212,10 +221,18 @@ void TParallelDensity::DrawBrushed(const TPreProcessedData& data, const TParalle
                 if (!(r >= 0.1f)) continue;
                 Weights.push_back(r);
             }
+            if (first) {
+                SingleColor = record->Color;
+                first = false;
+            } else if (Colors.empty() && !(record->Color == SingleColor)) {
+                Colors.reserve(brushed.size());
+                Colors.assign(Rows.size(), SingleColor);
+            }
+            if (!Colors.empty()) Colors.push_back(record->Color);
             Rows.push_back(std::uint32_t(record->Index));
-            Colors.push_back(record->Color);
         }
         Count(data, axes, mode, frame, Rows, relevance ? &Weights : nullptr, &Colors, 1.0f, Brushed.Image);
+        SingleColor = TOpenGLColor(0, 0, 1);
         Brushed.Records = Rows.size();
         Brushed.Key = std::move(key);
         Brushed.Valid = true;

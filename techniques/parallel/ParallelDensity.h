@@ -85,13 +85,14 @@ private:
                const std::vector<TOpenGLColor>* colors, float opacity, TRgbaImage& out);
     void Show(const TFrame& frame, const TRgbaImage& image) const;
 
-    std::vector<TBinCodes> Codes;  // per dimension
+    std::vector<std::shared_ptr<const TBinCodes>> Codes;  // per dimension, shared with other views
     const TPreProcessedData* CodedData = nullptr;
     TLayer Context, Brushed;
     TBinPairCounts Pairs;
     TDensityGrid Grid;
     std::vector<std::uint32_t> Rows;
     std::vector<float> Weights;
-    std::vector<TOpenGLColor> Colors;
+    std::vector<TOpenGLColor> Colors;  // empty: every record in SingleColor
+    TOpenGLColor SingleColor{0, 0, 1};
     int LastBins = 0;
 };

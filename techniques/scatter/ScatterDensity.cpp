@@ -41,21 +41,26 @@ void TScatterDensity::Collect(const TRecordList& records, bool timeWindow, bool 
 {
     out.Rows.clear();
     out.Strengths.clear();
-    out.Colors.clear();
+    std::vector<TOpenGLColor>().swap(out.Colors);
+    // Records all of one colour (one brush) need no colour per record: the colours are kept
+    // only from the first record whose colour differs from the first one's.
+    out.Single = TOpenGLColor(0, 0, 1);
+    bool first = true;
     for (const TPreProcessedRecord* record : records) {
         if (!record || record->Index < 0) continue;
         if (timeWindow && !record->TemporalInteractionDraw) continue;
+        if (colors) {
+            if (first) {
+                out.Single = record->Color;
+                first = false;
+            } else if (out.Colors.empty() && !(record->Color == out.Single)) {
+                out.Colors.reserve(records.size());
+                out.Colors.assign(out.Rows.size(), out.Single);
+            }
+            if (!out.Colors.empty()) out.Colors.push_back(record->Color);
+        }
         out.Rows.push_back(std::uint32_t(record->Index));
         if (relevance) out.Strengths.push_back(RelevanceStrength(record->RecordRelevanceCoefficiente));
-        if (colors) out.Colors.push_back(record->Color);
-    }
-    // Records all of one colour (one brush) need no colour sums.
-    out.Single = TOpenGLColor(0, 0, 1);
-    bool same = true;
-    for (std::size_t i = 1; same && i < out.Colors.size(); ++i) same = out.Colors[i] == out.Colors[0];
-    if (same && !out.Colors.empty()) {
-        out.Single = out.Colors[0];
-        out.Colors.clear();
     }
 }
 
@@ -101,8 +106,11 @@ void TScatterDensity::Prepare(const TPreProcessedData& data, ENUM_drawModes mode
 void TScatterDensity::Code(int dimension)
 {
     if (int(Codes.size()) < Data->NumberOfDimensions()) Codes.resize(Data->NumberOfDimensions());
-    const std::vector<float>& values = Data->GetDimension(dimension)->Values;
-    Codes[dimension].Code(values.data(), values.size());
+    const TPreProcessedDimension& column = *Data->GetDimension(dimension);
+    const std::vector<float>& values = column.Values;
+    std::shared_ptr<const TBinCodes>& codes = Codes[dimension];
+    if (!codes || !codes->Matches(values.data(), values.size(), column.RankGeneration()))
+        codes = SharedBinCodes(column.Identity, values.data(), values.size(), column.RankGeneration());
 }
 
 void TScatterDensity::Count(int column, int line, const TFrame& frame, bool zoom, const TRows& rows, bool colors,
@@ -110,8 +118,8 @@ void TScatterDensity::Count(int column, int line, const TFrame& frame, bool zoom
 {
     Code(column);
     Code(line);
-    const TBinCodes& across = Codes[column];
-    const TBinCodes& up = Codes[line];
+    const TBinCodes& across = *Codes[column];
+    const TBinCodes& up = *Codes[line];
     const std::size_t cells = std::min(across.Count(), up.Count());
     const std::uint16_t* cx = across.Data();
     const std::uint16_t* cy = up.Data();

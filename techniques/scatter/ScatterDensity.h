@@ -75,7 +75,7 @@ private:
 
     const TPreProcessedData* Data = nullptr;
     ENUM_drawModes Mode = drawmodeNormal;
-    std::vector<TBinCodes> Codes;
+    std::vector<std::shared_ptr<const TBinCodes>> Codes;  // per dimension, shared with other views
     TLayerKey ContextKey, BrushedKey;
     bool ContextListed = false, BrushedListed = false;
     TRows ContextRows, ZoomContextRows, BrushedRows, ZoomBrushedRows;

@@ -68,6 +68,23 @@ TEST(BinCodes, AreComputedOncePerColumnAndServeEveryResolution)
     }
 }
 
+TEST(BinCodes, AreSharedBetweenViewsWhileAnyHoldsThem)
+{
+    std::vector<float> values{0.1f, 0.9f, 0.5f};
+    const std::uint64_t column = 1u << 30, other = column + 1;
+    auto first = SharedBinCodes(column, values.data(), values.size(), 7);
+    auto second = SharedBinCodes(column, values.data(), values.size(), 7);
+    EXPECT_EQ(first.get(), second.get());
+    EXPECT_EQ(first->Computations, 1);
+    // Another column, or the same column's values in another state, are coded apart.
+    EXPECT_NE(SharedBinCodes(other, values.data(), values.size(), 7).get(), first.get());
+    values[1] = 0.0f;
+    auto changed = SharedBinCodes(column, values.data(), values.size(), 8);
+    EXPECT_NE(changed.get(), first.get());
+    EXPECT_EQ(changed->Data()[1], 0);
+    EXPECT_EQ(TBinCodes::BinOfCode(first->Data()[1], 2), 1);  // what a holder has stays as it was
+}
+
 TEST(ParallelDensity, EveryColumnBetweenTheAxesSumsToTheRecordsDrawn)
 {
     const std::size_t n = 5000;
