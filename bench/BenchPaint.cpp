@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QTabWidget>
 #include <QWindow>
 
 #include <algorithm>
@@ -439,8 +440,9 @@ void Memory(double& resident, double& peak)
 }
 
 // lumetra-bench paint-memory FILE [--width W --height H]: the dataset with one view of every
-// technique open at once (each shown and painted, all sharing one selections controller, a
-// brush on dimension 1), then the memory of the process:
+// technique open at once as the tabs of one window (each shown and painted, all sharing one
+// selections controller; then a brush on dimension 1 and every tab looked at again), then
+// the memory of the process:
 // `paint_memory records=R views=V resident_mb=M peak_mb=P loaded_mb=L`.
 int RunMemory(const std::string& file, int width, int height)
 {
@@ -463,19 +465,28 @@ int RunMemory(const std::string& file, int width, int height)
     Memory(loaded, peak);
     TSelectionsController controller;
     controller.BindData(&data);
-    std::vector<std::unique_ptr<TVisualizationPanel>> views;
+    // The views are tabs of one window, as in a workspace: each is shown and painted once,
+    // then the others are looked at in turn.
+    QTabWidget tabs;
+    tabs.resize(width, height + 30);
+    tabs.show();
+    std::vector<TVisualizationPanel*> views;
+    auto look = [&](int tab) {
+        tabs.setCurrentIndex(tab);
+        QApplication::processEvents();
+        views[tab]->Repaint();
+        QApplication::processEvents();
+    };
     for (const TTechnique& technique : Techniques()) {
         if (!technique.Create) continue;
-        views.push_back(technique.Create());
-        TVisualizationPanel& view = *views.back();
-        view.SetPreProcessedData(&data);
-        view.SetSelectionsController(&controller);
+        TVisualizationPanel* view = technique.Create().release();
+        tabs.addTab(view, technique.BenchName);  // the tabs own the views
+        views.push_back(view);
+        view->SetPreProcessedData(&data);
+        view->SetSelectionsController(&controller);
         double given = 0;
         Memory(given, peak);
-        view.resize(width, height);
-        view.show();
-        QApplication::processEvents();
-        view.Repaint();
+        look(int(views.size()) - 1);
         double resident = 0;
         Memory(resident, peak);
         std::printf("paint_memory_view technique=%s resident_mb=%.1f peak_mb=%.1f given_data_mb=%.1f\n", technique.BenchName,
@@ -483,8 +494,7 @@ int RunMemory(const std::string& file, int width, int height)
         std::fflush(stdout);
     }
     if (data.NumberOfDimensions() > 1) AddSelectionOver(*controller.GetSelectionsList(1), &data, 0.2f, 0.8f);
-    for (auto& view : views) view->Repaint();
-    QApplication::processEvents();
+    for (int tab = 0; tab < int(views.size()); ++tab) look(tab);
     double resident = 0;
     Memory(resident, peak);
     std::printf("paint_memory records=%d views=%zu resident_mb=%.1f peak_mb=%.1f loaded_mb=%.1f\n", data.RecordsNumber,
