@@ -154,11 +154,27 @@ void TScatterDensity::Count(int column, int line, const TFrame& frame, bool zoom
         const std::uint64_t fy = std::uint64_t(std::max(0.0f, oy) * unit), ky = std::uint64_t(double(sy) * unit);
         const std::uint64_t lastX = std::uint64_t(width - 1), lastY = std::uint64_t(height - 1);
         float* weights = Grid.WeightData();
-        auto add = [&](std::uint32_t row) {
-            const std::uint64_t x = std::min((fx + cx[row] * kx) >> 32, lastX);
-            const std::uint64_t y = std::min((fy + cy[row] * ky) >> 32, lastY);
-            weights[y * std::uint64_t(width) + x] += 1.0f;
+        // The pixel of a code's leading bits, looked up: at least 16 table entries a pixel, so
+        // a point moves by a sixteenth of a pixel at most, and the tables stay in the cache.
+        auto tableBits = [](int pixels) {
+            int bits = 4;
+            while (bits < 16 && (1 << bits) < 16 * pixels) ++bits;
+            return bits;
         };
+        const int shiftX = 16 - tableBits(width), shiftY = 16 - tableBits(height);
+        XTable.resize(std::size_t(1) << (16 - shiftX));
+        YTable.resize(std::size_t(1) << (16 - shiftY));
+        for (std::size_t p = 0; p < XTable.size(); ++p) {
+            const std::uint64_t code = (p << shiftX) + ((std::uint64_t(1) << shiftX) >> 1);
+            XTable[p] = std::uint32_t(std::min((fx + code * kx) >> 32, lastX));
+        }
+        for (std::size_t p = 0; p < YTable.size(); ++p) {
+            const std::uint64_t code = (p << shiftY) + ((std::uint64_t(1) << shiftY) >> 1);
+            YTable[p] = std::uint32_t(std::min((fy + code * ky) >> 32, lastY) * std::uint64_t(width));
+        }
+        const std::uint32_t* xTable = XTable.data();
+        const std::uint32_t* yTable = YTable.data();
+        auto add = [&](std::uint32_t row) { weights[xTable[cx[row] >> shiftX] + yTable[cy[row] >> shiftY]] += 1.0f; };
         bool identity = n == cells && (n == 0 || rows.Rows[n - 1] == n - 1);
         if (identity)
             for (std::uint32_t row = 0; row < n; ++row) add(row);

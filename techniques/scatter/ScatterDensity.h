@@ -84,4 +84,5 @@ private:
     std::map<long long, TPicture> Context, Brushed;
     TDensityGrid Grid;
     std::vector<float> Zeros;
+    std::vector<std::uint32_t> XTable, YTable;  // pixel column and row offset of a code's leading bits
 };
